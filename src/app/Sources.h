@@ -2,20 +2,32 @@
 
 // What may stand for a database on a command line, and the engines made of it.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/DBConn.h"
+#include "engines/mysql/MyConnection.h"
 
 namespace velmora {
 
-// Help for users, one line per form.
+// Help for users, one form per line.
 inline constexpr char kSourceForms[] =
-    "SOURCE is a file ending in .sql: creation texts as a dump or \"show create table\" gives them.";
+    "SOURCE is one of\n"
+    "  FILE.sql                                     creation texts as a dump or \"show create table\" gives them\n"
+    "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
+    "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key";
 
-// The engine for `source`, not connected. Raises for a text of no known form.
-std::unique_ptr<TDBConn> MakeSource(const std::string& source);
+// How sources are opened. Both calls may be empty.
+struct TSourceSettings {
+  std::function<std::string(const std::string& account)> AskPassword;  // asked where a source has none
+  std::function<void(const std::string& warning)> Warn;
+  TMyOptions Client;  // of connections to MySQL servers
+};
+
+// The engine for `source`, not connected. Raises a message that says what a source is, and never shows a password.
+std::unique_ptr<TDBConn> MakeSource(const std::string& source, const TSourceSettings& settings = {});
 // The same for the side that a script will change: raises for an engine that cannot be a target.
-std::unique_ptr<TDBConn> MakeTarget(const std::string& source);
+std::unique_ptr<TDBConn> MakeTarget(const std::string& source, const TSourceSettings& settings = {});
 
 }  // namespace velmora

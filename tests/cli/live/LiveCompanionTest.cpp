@@ -1,0 +1,214 @@
+// The companion against a real server.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "cli/Companion.h"
+#include "engines/mysql/StatementReader.h"
+#include "support/LiveDatabase.h"
+#include "support/ScratchFolder.h"
+#include "util/Files.h"
+
+namespace velmora {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::TLiveDatabase;
+using testing::TPrivateServer;
+
+struct TAnswer {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+void Load(TLiveDatabase& database, const std::string& file) {
+  const std::string script = ReadFileText(std::string(VELMORA_SOURCE_DIR "/examples/live/") + file);
+  TStatementReader reader(script);
+  for (TStatement statement; reader.Next(statement);) database.Run(std::string(statement.text));
+}
+
+class LiveCompanionTest : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& database) const { return "mysql://root:@localhost/" + database; }
+  TAnswer Run(std::vector<std::string> arguments, std::function<std::string(const std::string&, bool)> ask = {}) {
+    arguments.push_back("--socket");
+    arguments.push_back(TPrivateServer::Shared().Socket());
+    std::ostringstream out, err;
+    TConsole console{out, err, false, std::move(ask)};
+    const int status = RunCompanion(arguments, console);
+    return {status, out.str(), err.str()};
+  }
+  std::string File(const std::string& name, const std::string& text) {
+    WriteFileText(folder_ / name, text);
+    return folder_ / name;
+  }
+
+  testing::TScratchFolder folder_;
+};
+
+TEST_F(LiveCompanionTest, ComparesRunsTheScriptAndFindsNothingMore) {
+  TLiveDatabase reference("shop_reference"), target("shop_target");
+  Load(reference, "reference.sql");
+  Load(target, "target.sql");
+  const std::vector<std::string> pair{Source("shop_reference"), Source("shop_target")};
+  const TAnswer different = Run({"compare", pair[0], pair[1]});
+  EXPECT_EQ(different.status, 1) << different.err;
+  EXPECT_THAT(different.out, HasSubstr("    + New column phone\n"));
+  const TAnswer ran = Run({"sync", pair[0], pair[1], "--yes"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "13 statements ran on localhost.shop_target.\n");
+  const TAnswer identical = Run({"compare", pair[0], pair[1]});
+  EXPECT_EQ(identical.status, 0) << identical.out << identical.err;
+  const TAnswer rows = Run({"rows", pair[1], "customers", "--limit", "1", "--format", "json"});
+  EXPECT_THAT(rows.out, HasSubstr("\"rows\":[[1,\"maria@example.com\"")) << "the rows are still there";
+}
+
+TEST_F(LiveCompanionTest, AFailedStatementIsNamedWithItsPlaceAndWhatIsInForce) {
+  TLiveDatabase reference("stops_reference"), target("stops_target");
+  Load(reference, "stops/reference.sql");
+  Load(target, "stops/target.sql");
+  const TAnswer answer = Run({"sync", Source("stops_reference"), Source("stops_target"), "--yes"});
+  EXPECT_EQ(answer.status, 2);
+  EXPECT_EQ(answer.out, "");
+  EXPECT_THAT(answer.err, HasSubstr("velmora-cli: statement 6 of 7 failed at line 10, column 1: alter table orders add "
+                                    "idx_placed_at key `idx_placed_at` (placed_at)\n"));
+  EXPECT_THAT(answer.err, HasSubstr("5 of 7 statements ran before it and are in force"));
+  EXPECT_THAT(answer.err, HasSubstr("\nvelmora-cli:   5: alter table orders add column loyalty_points"));
+  const TAnswer again = Run({"compare", Source("stops_reference"), Source("stops_target")});
+  EXPECT_EQ(again.out, "~ orders\n    + New index idx_placed_at\n\n1 difference in 1 table\n")
+      << "what ran before has stayed";
+}
+
+TEST_F(LiveCompanionTest, AScriptOfTheUserRunsWholeWhateverItsLineEnds) {
+  TLiveDatabase database("user_script");
+  for (const char* end : {"\n", "\r\n"}) {
+    const std::string script = File("s.sql", std::string("-- made by hand") + end + "create table t (a int);" + end +
+                                                 "insert into t values (1);" + end + "-- done" + end + "insert into t" +
+                                                 end + "  values (2);drop table t" + end);
+    const TAnswer answer = Run({"sync", "unused", Source("user_script"), "--script", script, "--yes"});
+    EXPECT_EQ(answer.status, 2) << "the last one has lost its first letter behind the semicolon";
+    EXPECT_THAT(answer.err, HasSubstr("statement 4 of 4 failed at line 6, column 15: rop table t"));
+    EXPECT_THAT(answer.err, HasSubstr("3 of 4 statements ran before it and are in force"));
+    EXPECT_EQ(testing::Answer(database.Connection(), "select count(*) from t"), "2");
+    database.Run("drop table t");
+  }
+}
+
+TEST_F(LiveCompanionTest, AsksBeforeTheRun) {
+  TLiveDatabase database("asked");
+  const std::string script = File("s.sql", "create table t (a int);\n");
+  std::string question;
+  const auto answering = [&](const char* answer) {
+    return [&question, answer](const std::string& text, bool secret) {
+      EXPECT_FALSE(secret);
+      question = text;
+      return std::string(answer);
+    };
+  };
+  const TAnswer no = Run({"sync", "unused", Source("asked"), "--script", script}, answering(""));
+  EXPECT_EQ(no.status, 2);
+  EXPECT_EQ(question, "Run 1 statement on localhost.asked? [y/N] ");
+  EXPECT_THAT(no.err, HasSubstr("nothing was run"));
+  EXPECT_EQ(Run({"sync", "unused", Source("asked"), "--script", script}, answering("Y ")).status, 0);
+  EXPECT_EQ(testing::Answer(database.Connection(), "show tables"), "t");
+}
+
+TEST_F(LiveCompanionTest, PasswordsComeFromFileOrQuestionAndAreNeverShown) {
+  TLiveDatabase database("secrets");
+  database.Run("create or replace user 'keeper'@'localhost' identified by 's3cret/pw'");
+  database.Run("grant all on secrets.* to 'keeper'@'localhost'");
+  database.Run("create table t (a int not null)");
+  const std::string source = "mysql://keeper@localhost/secrets";
+  EXPECT_EQ(Run({"schema", source, "--password-file", File("pw", "s3cret/pw\r\nrest")}).status, 0);
+  bool hidden = false;
+  const TAnswer asked = Run({"schema", source}, [&](const std::string& question, bool secret) {
+    EXPECT_EQ(question, "Password for keeper@localhost: ");
+    hidden = secret;
+    return std::string("s3cret/pw");
+  });
+  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_TRUE(hidden);
+  const TAnswer given = Run({"schema", "mysql://keeper:s3cret%2Fpw@localhost/secrets"});
+  EXPECT_EQ(given.status, 0);
+  EXPECT_THAT(given.err, HasSubstr("warning: a password in an argument"));
+  for (const TAnswer& answer : {given, Run({"schema", "mysql://keeper:wrongpw@localhost/secrets"}),
+                                Run({"schema", source, "--password-file", folder_ / "none"})}) {
+    EXPECT_THAT(answer.err, Not(HasSubstr("s3cret")));
+    EXPECT_THAT(answer.err, Not(HasSubstr("wrongpw")));
+    EXPECT_EQ(answer.err.empty(), false);
+  }
+  const TAnswer pair = Run({"compare", source, source, "--reference-password-file", File("right", "s3cret/pw"),
+                            "--target-password-file", File("wrong", "no")});
+  EXPECT_EQ(pair.status, 2);
+  EXPECT_THAT(pair.err, HasSubstr("Access denied"));
+  database.Run("drop user 'keeper'@'localhost'");
+}
+
+// The program itself, since a signal goes to a process.
+class LiveProcessTest : public LiveCompanionTest {
+ protected:
+  void Start(const std::string& script) {
+    const std::string file = File("script.sql", script);
+    child_ = fork();
+    if (child_ != 0) return;
+    if (freopen((folder_ / "out").c_str(), "w", stdout) == nullptr ||
+        freopen((folder_ / "err").c_str(), "w", stderr) == nullptr)
+      _exit(99);
+    const std::string source = Source("processes");
+    execl(VELMORA_CLI, VELMORA_CLI, "sync", "unused", source.c_str(), "--script", file.c_str(), "--yes", "--socket",
+          TPrivateServer::Shared().Socket().c_str(), nullptr);
+    _exit(98);
+  }
+  void WaitUntilRunning(TLiveDatabase& database, const std::string& what) {
+    const std::string query = "select count(*) from information_schema.processlist where info like '" + what + "%'";
+    for (int i = 0; i < 500 && testing::Answer(database.Connection(), query) == "0"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  TAnswer End() {
+    int status = 0;
+    waitpid(child_, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(folder_ / "out"), ReadFileText(folder_ / "err")};
+  }
+
+  pid_t child_ = 0;
+};
+
+TEST_F(LiveProcessTest, CtrlCEndsARunBetweenTwoStatements) {
+  TLiveDatabase database("processes");
+  database.Run("create table t (a int) engine=InnoDB");
+  Start("insert into t values (1);\ndo sleep(0.7);\ninsert into t values (2);\n");
+  WaitUntilRunning(database, "do sleep");
+  kill(child_, SIGINT);
+  const TAnswer answer = End();
+  EXPECT_EQ(answer.status, 2);
+  EXPECT_THAT(answer.err, HasSubstr("velmora-cli: Cancelled\n"));
+  EXPECT_THAT(answer.err, HasSubstr("2 of 3 statements ran before it and were rolled back"));
+  EXPECT_EQ(testing::Answer(database.Connection(), "select count(*) from t"), "0") << "the open rows are rolled back";
+}
+
+TEST_F(LiveProcessTest, AKilledServerEndsARunWithItsMessage) {
+  {
+    TLiveDatabase database("processes");
+    Start("create table t (a int);\ndo sleep(30);\ndrop table t;\n");
+    WaitUntilRunning(database, "do sleep");
+    TPrivateServer::Shared().Kill();
+    const TAnswer answer = End();
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_THAT(answer.err, HasSubstr("statement 2 of 3 failed at line 2, column 1: do sleep(30)"));
+    EXPECT_THAT(answer.err, HasSubstr("Lost connection"));
+    EXPECT_THAT(answer.err, HasSubstr("1 of 3 statements ran before it and are in force"));
+  }
+  TPrivateServer::Shared().Restart();
+}
+
+}  // namespace
+}  // namespace velmora
