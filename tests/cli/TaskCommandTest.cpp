@@ -1,0 +1,96 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "cli/Companion.h"
+#include "support/ScratchFolder.h"
+#include "util/Files.h"
+
+namespace velmora {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct TAnswer {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+class TaskCommandTest : public ::testing::Test {
+ protected:
+  TAnswer Run(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    TConsole console{out, err, false, {}};
+    const int status = RunCompanion(arguments, console);
+    return {status, out.str(), err.str()};
+  }
+
+  testing::TScratchFolder folder_;
+  const std::string file_ = folder_ / "shop.vlt";
+  const std::string reference_ = "mysql://reader:s3cret@127.0.0.1:1/shop";
+  const std::string target_ = "MySQL:server=h;database=my db;username=x;password=p%3Bw";
+};
+
+TEST_F(TaskCommandTest, WritesAPairWithoutConnectingAndShowsIt) {
+  const TAnswer written = Run({"task", "new", file_, reference_, target_});
+  EXPECT_EQ(written.status, 0) << written.err;
+  struct stat status {};
+  ASSERT_EQ(stat(file_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_THAT(ReadFileText(file_), Not(HasSubstr("s3cret")));
+
+  const TAnswer shown = Run({"task", "show", file_});
+  EXPECT_EQ(
+      shown.out,
+      "reference: MySQL\n  server: 127.0.0.1\n  database: shop\n  username: reader\n  password: (hidden)\n  port: 1\n"
+      "target: MySQL\n  server: h\n  database: my db\n  username: x\n  password: (hidden)\n  port: 3306\n");
+  const TAnswer open = Run({"task", "show", file_, "--show-passwords"});
+  EXPECT_THAT(open.out, HasSubstr("  password: s3cret\n"));
+  EXPECT_THAT(open.out, HasSubstr("  password: p;w\n"));
+}
+
+TEST_F(TaskCommandTest, AFileOfCreationTextsCannotBePartOfOne) {
+  WriteFileText(file_, "as it was");
+  const TAnswer answer = Run({"task", "new", file_, folder_ / "a.sql", target_});
+  EXPECT_EQ(answer.status, 2);
+  EXPECT_THAT(answer.err, HasSubstr("a.sql is a script file, which cannot be part of a task file"));
+  EXPECT_EQ(ReadFileText(file_), "as it was");
+}
+
+TEST_F(TaskCommandTest, StandsWhereverAPairIsAskedFor) {
+  Run({"task", "new", file_, reference_, target_});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"compare", file_}, {"script", file_}, {"sync", file_, "--yes"}}) {
+    const TAnswer answer = Run(arguments);
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_THAT(answer.err, HasSubstr("127.0.0.1")) << "the reference is connected first";
+  }
+  EXPECT_THAT(Run({"compare", file_, target_}).err, HasSubstr("a task file holds both sides already"));
+  EXPECT_THAT(Run({"compare", reference_}).err, HasSubstr("TARGET is required"));
+}
+
+TEST_F(TaskCommandTest, BadInputIsNamed) {
+  WriteFileText(folder_ / "damaged.vlt", "VL10nonsense");
+  Run({"task", "new", file_, reference_, target_});
+  const std::string whole = ReadFileText(file_);
+  WriteFileText(folder_ / "cut.vlt", whole.substr(0, whole.size() - 8));
+  for (const char* name : {"damaged.vlt", "cut.vlt", "none.vlt"}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"task", "show", folder_ / name}, {"compare", folder_ / name}}) {
+      const TAnswer answer = Run(arguments);
+      EXPECT_EQ(answer.status, 2);
+      EXPECT_THAT(answer.err, HasSubstr(name));
+      EXPECT_EQ(std::count(answer.err.begin(), answer.err.end(), '\n'), 1) << answer.err;
+    }
+  }
+  EXPECT_THAT(Run({"task", "new", folder_ / "shop.txt", reference_, target_}).err, HasSubstr("must end in .vlt"));
+  EXPECT_THAT(Run({"task"}).err, HasSubstr("velmora-cli: "));
+  EXPECT_EQ(Run({"task", "new", "--version"}).status, 0);
+}
+
+}  // namespace
+}  // namespace velmora
