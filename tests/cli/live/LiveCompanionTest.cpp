@@ -107,6 +107,55 @@ TEST_F(LiveCompanionTest, AScriptOfTheUserRunsWholeWhateverItsLineEnds) {
   }
 }
 
+// What is said to be in force is what the server holds.
+TEST_F(LiveCompanionTest, TellsWhatTheServerHolds) {
+  const struct {
+    const char* script;
+    const char* told;
+    const char* rows;
+  } cases[] = {
+      {"insert into t values (1);\nbad;\n", "1 of 2 statements ran before it and were rolled back", "0"},
+      {"insert into t values (1);\nalter table nosuch add x int;\n", "1 of 2 statements ran before it and are in force",
+       "1"},
+      {"insert into t values (1);\ncommit;\ninsert into t values (2);\nbad;\n",
+       "3 of 4 statements ran before it and are in force", "2"},
+      {"insert into t values (1);\n/*!40000 alter table t add x int */;\nbad;\n",
+       "2 of 3 statements ran before it and are in force", "1"},
+      {"insert into t values (1);\ncreate temporary table tt (a int);\nbad;\n",
+       "2 of 3 statements ran before it and were rolled back", "0"},
+      {"bad;\n", "no statement ran before it", "0"},
+  };
+  for (const auto& c : cases) {
+    TLiveDatabase database("held");
+    database.Run("create table t (a int) engine=InnoDB");
+    const TAnswer answer = Run({"sync", "unused", Source("held"), "--script", File("s.sql", c.script), "--yes"});
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_THAT(answer.err, HasSubstr(c.told)) << c.script;
+    EXPECT_EQ(testing::Answer(database.Connection(), "select count(*) from t"), c.rows) << c.script;
+  }
+}
+
+TEST_F(LiveCompanionTest, FaultsOfAConnectionNameTheSideAndAreOneLine) {
+  TLiveDatabase database("sides");
+  const std::string good = Source("sides");
+  const std::string closed = "mysql://root:@127.0.0.1:" + std::to_string(testing::FreePort()) + "/d";
+  const struct {
+    std::string reference, target, message;
+  } cases[] = {
+      {good, Source("nosuchdb"), "localhost.nosuchdb: Unknown database 'nosuchdb'"},
+      {"mysql://nobody:wrong@localhost/sides", good, "localhost.sides: Access denied"},
+      {closed, good, "127.0.0.1"},
+      {good, "mysql://root:@nosuchhost.invalid/d", "nosuchhost.invalid"},
+  };
+  for (const auto& c : cases) {
+    const TAnswer answer = Run({"compare", c.reference, c.target, "--format", "json"});
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_THAT(answer.err, HasSubstr(c.message));
+    EXPECT_THAT(answer.err, Not(HasSubstr("wrong@")));
+    EXPECT_THAT(answer.out, ::testing::StartsWith("{\"identical\":false,\"actions\":[],\"log\":[],\"error\":\""));
+  }
+}
+
 TEST_F(LiveCompanionTest, AsksBeforeTheRun) {
   TLiveDatabase database("asked");
   const std::string script = File("s.sql", "create table t (a int);\n");
