@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/DBConn.h"
@@ -19,9 +20,12 @@ inline constexpr char kSourceForms[] =
     "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
     "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key";
 
-// How sources are opened. Both calls may be empty.
+// How sources are opened. All calls may be empty.
 struct TSourceSettings {
   std::function<std::string(const std::string& account)> AskPassword;  // asked where a source has none
+  // Asked when a server has refused the account without a password; an empty answer leaves it at that.
+  std::function<std::string(const std::string& account)> PasswordRefused;
+  std::optional<std::string> TaskPassword;  // instead of the one that a task file holds
   std::function<void(const std::string& warning)> Warn;
   TMyOptions Client;  // of connections to MySQL servers
 };

@@ -2,18 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "engines/mysql/StatementReader.h"
-#include "support/CompanionRun.h"
-#include "support/LiveDatabase.h"
-#include "support/ScratchFolder.h"
+#include "support/LiveCompanion.h"
 #include "util/Files.h"
+#include "util/Format.h"
 
 namespace velmora {
 namespace {
@@ -31,21 +26,7 @@ void Load(TLiveDatabase& database, const std::string& file) {
   for (TStatement statement; reader.Next(statement);) database.Run(std::string(statement.text));
 }
 
-class LiveCompanionTest : public ::testing::Test {
- protected:
-  std::string Source(const std::string& database) const { return "mysql://root:@localhost/" + database; }
-  TAnswer Run(std::vector<std::string> arguments, std::function<std::string(const std::string&, bool)> ask = {}) {
-    arguments.push_back("--socket");
-    arguments.push_back(TPrivateServer::Shared().Socket());
-    return testing::RunInProcess(arguments, std::move(ask));
-  }
-  std::string File(const std::string& name, const std::string& text) {
-    WriteFileText(folder_ / name, text);
-    return folder_ / name;
-  }
-
-  testing::TScratchFolder folder_;
-};
+class LiveCompanionTest : public testing::TLiveCompanion {};
 
 TEST_F(LiveCompanionTest, ComparesRunsTheScriptAndFindsNothingMore) {
   TLiveDatabase reference("shop_reference"), target("shop_target");
@@ -206,61 +187,112 @@ TEST_F(LiveCompanionTest, PasswordsComeFromFileOrQuestionAndAreNeverShown) {
   database.Run("drop user 'keeper'@'localhost'");
 }
 
-// The program itself, since a signal goes to a process.
-class LiveProcessTest : public LiveCompanionTest {
- protected:
-  void Start(const std::string& script) {
-    const std::string file = File("script.sql", script);
-    child_ = fork();
-    if (child_ != 0) return;
-    if (freopen((folder_ / "out").c_str(), "w", stdout) == nullptr ||
-        freopen((folder_ / "err").c_str(), "w", stderr) == nullptr)
-      _exit(99);
-    const std::string source = Source("processes");
-    execl(VELMORA_CLI, VELMORA_CLI, "sync", "unused", source.c_str(), "--script", file.c_str(), "--yes", "--socket",
-          TPrivateServer::Shared().Socket().c_str(), nullptr);
-    _exit(98);
+// A statement that the server does not take is named with its size, however the server says so.
+TEST_F(LiveCompanionTest, AStatementBeyondThePacketLimitIsNamedWithItsSize) {
+  TLiveDatabase database("packets");
+  const std::string script = File("s.sql", "set @a = 1;\nset @b = '" + std::string(20 << 20, 'x') + "';\n");
+  for (const std::string& source :
+       {Source("packets"), Format("mysql://root:@127.0.0.1:%d/packets", TPrivateServer::Shared().Port())}) {
+    const TAnswer answer = Run({"sync", "unused", source, "--script", script, "--yes"});
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_THAT(answer.err, HasSubstr("statement 2 of 2 failed at line 2, column 1: set @b = 'xx"));
+    EXPECT_THAT(answer.err, ::testing::ContainsRegex("velmora-cli: (Server has gone away|Lost connection.*|"
+                                                     "Got a packet bigger than 'max_allowed_packet' bytes)\n"));
+    EXPECT_THAT(answer.err,
+                HasSubstr("that statement has 20971531 bytes, which is too large for the server, and was not "
+                          "run: max_allowed_packet, which is 16777216 bytes, must be raised\n"));
   }
-  void WaitUntilRunning(TLiveDatabase& database, const std::string& what) {
-    const std::string query = "select count(*) from information_schema.processlist where info like '" + what + "%'";
-    for (int i = 0; i < 500 && testing::Answer(database.Connection(), query) == "0"; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  TAnswer End() {
-    int status = 0;
-    waitpid(child_, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(folder_ / "out"), ReadFileText(folder_ / "err")};
-  }
-
-  pid_t child_ = 0;
-};
-
-TEST_F(LiveProcessTest, CtrlCEndsARunBetweenTwoStatements) {
-  TLiveDatabase database("processes");
-  database.Run("create table t (a int) engine=InnoDB");
-  Start("insert into t values (1);\ndo sleep(0.7);\ninsert into t values (2);\n");
-  WaitUntilRunning(database, "do sleep");
-  kill(child_, SIGINT);
-  const TAnswer answer = End();
-  EXPECT_EQ(answer.status, 2);
-  EXPECT_THAT(answer.err, HasSubstr("velmora-cli: Cancelled\n"));
-  EXPECT_THAT(answer.err, HasSubstr("2 of 3 statements ran before it and were rolled back"));
-  EXPECT_EQ(testing::Answer(database.Connection(), "select count(*) from t"), "0") << "the open rows are rolled back";
 }
 
-TEST_F(LiveProcessTest, AKilledServerEndsARunWithItsMessage) {
-  {
-    TLiveDatabase database("processes");
-    Start("create table t (a int);\ndo sleep(30);\ndrop table t;\n");
-    WaitUntilRunning(database, "do sleep");
-    TPrivateServer::Shared().Kill();
-    const TAnswer answer = End();
-    EXPECT_EQ(answer.status, 2);
-    EXPECT_THAT(answer.err, HasSubstr("statement 2 of 3 failed at line 2, column 1: do sleep(30)"));
-    EXPECT_THAT(answer.err, HasSubstr("Lost connection"));
-    EXPECT_THAT(answer.err, HasSubstr("1 of 3 statements ran before it and are in force"));
+TEST_F(LiveCompanionTest, ALimitOfRowsLeavesTheRestOnTheServer) {
+  TLiveDatabase database("limits");
+  database.Run("create view v as select seq, repeat('x', 100) as text from seq_1_to_1000000");
+  const auto sent = [&] {
+    return std::stoll(testing::Answer(database.Connection(), "show global status like 'Bytes_sent'"));
+  };
+  const long long before = sent();
+  const TAnswer answer = Run({"rows", Source("limits"), "v", "--limit", "5"});
+  EXPECT_EQ(answer.status, 0) << answer.err;
+  EXPECT_EQ(std::count(answer.out.begin(), answer.out.end(), '\n'), 6);
+  EXPECT_LT(sent() - before, 20'000'000) << "of some 110 MB";
+}
+
+// A task file may leave passwords out. Each side's is then given at the run, and the file stays as it is.
+class LiveTaskPasswordTest : public LiveCompanionTest {
+ protected:
+  LiveTaskPasswordTest() {
+    for (const std::string side : {"reference", "target"}) {
+      const std::string user = "'" + side + "_user'@'localhost'";
+      database_.Run("create or replace user " + user + " identified by '" + side + "_pw'");
+      database_.Run("grant all on task_passwords.* to " + user);
+    }
+    database_.Run("create table t (a int not null)");
+    Run({"task", "new", file_, Side("reference"), Side("target")});
+    stored_ = ReadFileText(file_);
   }
-  TPrivateServer::Shared().Restart();
+  ~LiveTaskPasswordTest() override {
+    database_.Run("drop user 'reference_user'@'localhost', 'target_user'@'localhost'");
+  }
+  static std::string Side(const std::string& side) { return "mysql://" + side + "_user:@localhost/task_passwords"; }
+
+  TLiveDatabase database_{"task_passwords"};
+  const std::string file_ = folder_ / "t.vlt";
+  std::string stored_;
+};
+
+TEST_F(LiveTaskPasswordTest, ComesFromFiles) {
+  const std::string reference = File("r", "reference_pw\n"), target = File("t", "target_pw\n");
+  for (const std::string command : {"compare", "script"}) {
+    const TAnswer answer =
+        Run({command, file_, "--reference-password-file", reference, "--target-password-file", target});
+    EXPECT_EQ(answer.status, 0) << answer.err;
+  }
+  const TAnswer swapped = Run({"compare", file_, "--password-file", reference});
+  EXPECT_THAT(swapped.err, HasSubstr("Access denied for user 'target_user'@'localhost' (using password: YES)"));
+  EXPECT_THAT(Run({"compare", file_, "--password-file", folder_ / "none"}).err, HasSubstr("none"));
+  Run({"task", "new", file_, "mysql://reference_user:old@localhost/task_passwords", Side("target")});
+  EXPECT_EQ(Run({"compare", file_, "--reference-password-file", reference, "--target-password-file", target}).status, 0)
+      << "before the stored one";
+}
+
+TEST_F(LiveTaskPasswordTest, IsAskedForOnceTheServerHasRefused) {
+  TStringList questions;
+  std::string answers = "_pw";
+  const auto ask = [&](const std::string& question, bool secret) {
+    EXPECT_TRUE(secret);
+    questions.push_back(question);
+    return (questions.size() == 1 ? "reference" : "target") + answers;
+  };
+  const TStringList both{"Password for reference_user@localhost: ", "Password for target_user@localhost: "};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"compare", file_}, {"script", file_}, {"sync", file_, "--yes"}}) {
+    questions.clear();
+    EXPECT_EQ(Run(arguments, ask).status, 0);
+    EXPECT_EQ(questions, both) << "each once, however often a side is connected";
+  }
+  questions.clear();
+  answers = "_no";
+  EXPECT_THAT(Run({"compare", file_}, ask).err, HasSubstr("'reference_user'@'localhost' (using password: YES)"));
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(ReadFileText(file_), stored_);
+
+  ASSERT_EQ(Run({"task", "new", file_, Source("task_passwords"), Source("task_passwords")}).status, 0);
+  questions.clear();
+  EXPECT_EQ(Run({"compare", file_}, ask).status, 0);
+  EXPECT_EQ(questions, TStringList()) << "an empty password that the server takes";
+}
+
+TEST_F(LiveTaskPasswordTest, WithoutATerminalItSaysHowToGiveOne) {
+  const std::string hint =
+      "note: no password was given for reference_user@localhost, and there is no terminal to ask "
+      "on: give it by --password-file, or --reference-password-file and --target-password-file\n";
+  const TAnswer task = Run({"compare", file_});
+  EXPECT_EQ(task.status, 2);
+  EXPECT_THAT(task.err, HasSubstr(hint));
+  EXPECT_THAT(task.err, HasSubstr("Access denied for user 'reference_user'@'localhost' (using password: NO)\n"));
+  EXPECT_THAT(Run({"compare", Side("reference"), Side("target")}).err, HasSubstr(hint));
+  EXPECT_THAT(Run({"schema", Side("reference")}).err, HasSubstr("to ask on: give it by --password-file\n"));
+  EXPECT_THAT(Run({"schema", "mysql://reference_user:wrong@localhost/task_passwords"}).err, Not(HasSubstr("note: ")));
 }
 
 }  // namespace
