@@ -18,7 +18,9 @@ inline constexpr char kSourceForms[] =
     "SOURCE is one of\n"
     "  FILE.sql                                     creation texts as a dump or \"show create table\" gives them\n"
     "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
-    "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key";
+    "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key\n"
+    "  ENGINE:key=value;key=value...                any engine by the keys of task files; %3B stands for \";\"\n"
+    "  Paradox:folder=FOLDER                        a folder of Paradox tables";
 
 // How sources are opened. All calls may be empty.
 struct TSourceSettings {
