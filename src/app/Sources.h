@@ -20,7 +20,9 @@ inline constexpr char kSourceForms[] =
     "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
     "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key\n"
     "  ENGINE:key=value;key=value...                any engine by the keys of task files; %3B stands for \";\"\n"
-    "  Paradox:folder=FOLDER                        a folder of Paradox tables";
+    "  Paradox:folder=..  DBF:folder=..  FoxPro:folder=..  Access:filename=..  Excel:filename=..;HDR=Y;IMEX=Y\n"
+    "  Lotus 1-2-3:filename=..  Text:folder=..;HDR=Y;separator=,  ODBC:dsn=..  SQL Server:server=..;database=..\n"
+    "  Oracle:server=..;username=..  Interbase/Firebird:server=..;database=..;username=..";
 
 // How sources are opened. All calls may be empty.
 struct TSourceSettings {
