@@ -10,6 +10,7 @@
 #include "core/DBConn.h"
 #include "engines/mysql/MyConnection.h"
 #include "persist/EngineTable.h"
+#include "persist/MyOptionKeys.h"
 
 namespace velmora {
 
@@ -18,7 +19,8 @@ inline constexpr char kSourceForms[] =
     "SOURCE is one of\n"
     "  FILE.sql                                     creation texts as a dump or \"show create table\" gives them\n"
     "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
-    "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key\n"
+    "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key; tls=.. tls_ca=.. socket=..\n"
+    "                                               client=.. and so on stand for the options of these names\n"
     "  ENGINE:key=value;key=value...                any engine by the keys of task files; %3B stands for \";\"\n"
     "  Paradox:folder=..  DBF:folder=..  FoxPro:folder=..  Access:filename=..  Excel:filename=..;HDR=Y;IMEX=Y\n"
     "  Lotus 1-2-3:filename=..  Text:folder=..;HDR=Y;separator=,  ODBC:dsn=..  SQL Server:server=..;database=..\n"
@@ -32,6 +34,7 @@ struct TSourceSettings {
   std::optional<std::string> TaskPassword;  // instead of the one that a task file holds
   std::function<void(const std::string& warning)> Warn;
   TMyOptions Client;  // of connections to MySQL servers
+  TGivenKeys Given;   // of kMyOptionKeys: what counts in Client though the source or the task file says otherwise
 };
 
 // The engine for `source`, not connected. Raises a message that says what a source is, and never shows a password.
