@@ -18,6 +18,7 @@ namespace velmora {
 inline constexpr char kSourceForms[] =
     "SOURCE is one of\n"
     "  FILE.sql                                     creation texts as a dump or \"show create table\" gives them\n"
+    "  FILE.sql#DATABASE                            one database of a dump that holds several\n"
     "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
     "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key; tls=.. tls_ca=.. socket=..\n"
     "                                               client=.. and so on stand for the options of these names\n"
@@ -35,6 +36,7 @@ struct TSourceSettings {
   std::function<void(const std::string& warning)> Warn;
   TMyOptions Client;  // of connections to MySQL servers
   TGivenKeys Given;   // of kMyOptionKeys: what counts in Client though the source or the task file says otherwise
+  bool AllowIncomplete = false;  // dumps that end before their closing line
 };
 
 // The engine for `source`, not connected. Raises a message that says what a source is, and never shows a password.
