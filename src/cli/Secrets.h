@@ -1,21 +1,34 @@
 #pragma once
 
+// Passwords in arguments, and in the messages that tell of them.
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/SourceText.h"
+
 namespace velmora {
 
-struct TTextRange {
-  std::size_t start;
-  std::size_t length;
+// Where passwords stand in each argument: in the sources among them and behind an option that is meant to give one.
+std::vector<std::vector<TTextRange>> SecretsOfArguments(const std::vector<std::string>& arguments);
+
+class TSecrets {
+ public:
+  TSecrets() = default;
+  // Those of the arguments. A message may hold an argument as a whole, or what stands behind its option's name.
+  explicit TSecrets(const std::vector<std::string>& arguments);
+
+  // "***" in place of each. Beyond the arguments that is what stands behind the user of an address and behind
+  // "password=", whatever text it stands in.
+  std::string Without(std::string_view text) const;
+
+ private:
+  struct TSecretText {
+    std::string text, shown;
+  };
+  std::vector<TSecretText> texts_;  // the longest first
 };
-
-// Where passwords stand in a text: behind the user of an address (scheme://user:PASSWORD@...), and behind "password=".
-// Nothing else is known of the text, so that mistyped sources lose theirs too. In the order of their beginnings.
-std::vector<TTextRange> SecretsIn(std::string_view text);
-
-std::string WithoutSecrets(std::string_view text);  // "***" in place of each
 
 }  // namespace velmora
