@@ -26,8 +26,9 @@ struct TServerAddress {
 
 inline constexpr std::string_view kServerScheme = "mysql://";
 
-// mysql://user[:password]@host[:port]/database; the host may be an IPv6 address in square brackets.
-TServerAddress ParseServerAddress(std::string_view source);
+// mysql://user[:password]@host[:port]/database; the host may be an IPv6 address in square brackets. Without
+// `needs_user` the user may be left out, with the "@".
+TServerAddress ParseServerAddress(std::string_view source, bool needs_user = true);
 
 struct TEngineSource {
   const TEngineRow* engine = nullptr;
