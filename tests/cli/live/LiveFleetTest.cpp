@@ -123,6 +123,21 @@ TEST_F(LiveFleetTest, ContextsCount) {
   EXPECT_THAT(compare(), HasSubstr("4 identical"));
 }
 
+// Servers lock accounts after some wrong passwords.
+TEST_F(LiveFleetTest, ARefusedLoginIsNotTriedAgain) {
+  List("mysql://nobody:wrong@localhost/many_0\nmysql://nobody:wrong@localhost/many_1\nmysql://root:@localhost/many_2");
+  const auto refused = [this] {
+    std::vector<TVariant> row;
+    MySqlQueryRow("show global status like 'Aborted_connects'", databases_[0]->Connection(), row);
+    return StrToInt(VarToText(row.at(1)));
+  };
+  const auto before = refused();
+  const TAnswer answer = Fleet("compare", {"--jobs", "1"});
+  EXPECT_EQ(refused() - before, 1);
+  EXPECT_THAT(answer.err, HasSubstr("localhost.many_1: Access denied for user 'nobody'"));
+  EXPECT_THAT(answer.out, HasSubstr("1 different: 2 changes (many_2); 2 failed"));
+}
+
 // A server that takes the connection and says nothing costs one time-out, and the others none.
 TEST_F(LiveFleetTest, ADeadServerCostsItsTimeOnce) {
   std::string lines = "mysql://root:@localhost/many_*\n";
