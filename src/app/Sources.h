@@ -22,7 +22,7 @@ inline constexpr char kSourceForms[] =
     "SOURCE is one of\n"
     "  FILE.sql                                     creation texts as a dump or \"show create table\" gives them\n"
     "  FILE.sql#DATABASE                            one database of a dump that holds several\n"
-    "  -                                            standard input, read as a FILE.sql; -#DATABASE likewise\n"
+    "  -                                            standard input, read as a FILE.sql; behind --, -#DATABASE, too\n"
     "  mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE a server; %XX stands for the byte with that hexadecimal number\n"
     "  MySQL:server=HOST;database=NAME;username=..;password=..;port=..   the same by key; tls=.. tls_ca=.. socket=..\n"
     "                                               client=.. and so on stand for the options of these names\n"
